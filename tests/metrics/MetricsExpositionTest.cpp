@@ -50,6 +50,31 @@ QList<MonitoredDomain> known_domains()
     };
 }
 
+// URLs with secrets, two of them alike once these are hidden.
+QList<MonitoredDomain> secret_domains()
+{
+    return {domain("https://user:s3cret@example.com/health?token=abc123#x", {successful(0.2)}),
+            domain("https://other:pa55@example.com/health?token=def456", {failed(0.3)}),
+            domain("https://u:p@[::1]:8443/", {})};
+}
+
+TEST(MetricsExposition, labels_hide_secrets_and_keep_domains_made_alike_apart)
+{
+    const QList<MonitoredDomain> domains = secret_domains();
+    const QByteArray text = MetricsExposition().render(domains);
+    for (const char* secret : {"user", "s3cret", "abc123", "other", "pa55", "def456", "u:p"})
+        EXPECT_FALSE(text.contains(secret)) << secret;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(text.contains(
+            "\ntessary_up{domain=\"example.com\",url=\"https://example.com/health?token=\u2026\","
+            "id=\"" +
+            domains[i].id.toString(QUuid::WithoutBraces).toUpper().toUtf8() + "\"} " +
+            QByteArray::number(1 - i) + '\n'))
+            << text.constData();
+    EXPECT_TRUE(text.contains(
+        "\ntessary_measurements_total{domain=\"::1\",url=\"https://[::1]:8443/\"} 0\n"));
+}
+
 TEST(MetricsExposition, known_store_matches_the_golden_text)
 {
     QFile golden(QStringLiteral(TESSARY_TEST_DATA_DIR "/metrics/known_store.prom"));
@@ -65,7 +90,7 @@ TEST(MetricsExposition, passes_promtool)
         GTEST_SKIP() << "promtool is not installed (Debian package prometheus)";
     QProcess check;
     check.start(promtool, {QStringLiteral("check"), QStringLiteral("metrics")});
-    check.write(MetricsExposition().render(known_domains()));
+    check.write(MetricsExposition().render(known_domains() + secret_domains()));
     check.closeWriteChannel();
     ASSERT_TRUE(check.waitForFinished(30'000));
     const QByteArray problems = check.readAllStandardOutput() + check.readAllStandardError();
@@ -87,7 +112,8 @@ TEST(MetricsExposition, kept_tallies_equal_a_fresh_count_after_any_change)
         {"domain removed", [](Domains& ds) { ds.removeAt(0); }},
         {"domain archived", [](Domains& ds) { ds[0].is_archived = true; }},
         {"url edited", [](Domains& ds) { ds[0].url_string = QStringLiteral("https://www.example.com/"); }},
-        {"domain added", [](Domains& ds) { ds.append(domain("https://added.example/", {failed(0.01)})); }}};
+        {"domain added", [](Domains& ds) { ds.append(domain("https://added.example/", {failed(0.01)})); }},
+        {"alike domain added", [](Domains& ds) { ds.append(domain("https://u:p@example.com/", {})); }}};
     // clang-format on
     for (const auto& [name, apply] : changes) {
         SCOPED_TRACE(name);
