@@ -37,10 +37,11 @@ TEST_F(PrivateData, folders_and_data_files_are_the_users_alone_whatever_the_umas
     const QUuid id = add(u"https://user:secret@example.com/health"_s);
     store->record_measurement(id, sample_measurement(clock.now()));
     store->remove_domain(id); // writes every data file
+    store.reset();            // once the history's writes are done
     EXPECT_EQ(mode_of(folder.path()), 0700u);
     EXPECT_EQ(mode_of(nested), 0700u);
     const QStringList files = QDir(nested).entryList(QDir::Files | QDir::Hidden);
-    EXPECT_EQ(files.size(), 5) << files.join(u' ').toStdString();
+    EXPECT_EQ(files.size(), 6) << files.join(u' ').toStdString();
     for (const QString& name : files)
         EXPECT_EQ(mode_of(nested + u'/' + name), 0600u) << name.toStdString();
 }
